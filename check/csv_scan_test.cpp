@@ -54,6 +54,11 @@ TEST(CsvScanTest, FaultsArePlaced) {
     EXPECT_EQ(scan.faultPosition.line, c.line) << c.bytes;
     EXPECT_EQ(scan.faultPosition.column, c.column) << c.bytes;
   }
+  // The records read before a fault keep their texts, and the field it cut short adds none, in
+  // the file's own buffer too.
+  const CsvScan cut = ScanCsv("ab\r\nc\r");
+  ASSERT_EQ(cut.rows, 1);
+  EXPECT_EQ(cut.Cell(0, 0).text, "ab");
 }
 
 // Random input against the reader itself: the scan must read exactly the reader's table, in
