@@ -108,6 +108,9 @@ TEST_F(OutputFileTest, KeepUnchangedLeavesEqualFilesAlone) {
   struct Restore {
     ~Restore() { keepUnchangedOutputs = false; }
   } restore;
+  const std::string large(std::size_t{3} << 16, 'x');  // three of its blocks, exactly
+  std::string changedAtEnd = large;
+  changedAtEnd.back() = 'y';
   const struct {
     const char* name;
     bool keep;
@@ -118,6 +121,9 @@ TEST_F(OutputFileTest, KeepUnchangedLeavesEqualFilesAlone) {
       {"same text", true, "a\nb\n", "a\nb\n", true},
       {"same size, other bytes", true, "AB", "AC", false},
       {"option off", false, "same", "same", false},
+      // Compared block by block to the end, not by the first block alone.
+      {"same large file", true, large, large, true},
+      {"other last byte of a large file", true, large, changedAtEnd, false},
   };
   for (const auto& c : cases) {
     keepUnchangedOutputs = false;
