@@ -1,0 +1,3 @@
+$IF:NOSUCH$
+int a;
+$ENDIF$
