@@ -4,7 +4,9 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 #ifdef __linux__
@@ -59,23 +61,52 @@ TEST_F(OutputFileTest, PermissionsAreThoseOfPlainOpen) {
   }
 }
 
-// Refused as a plain open would refuse it, with --keep-unchanged too (the bytes are equal).
+// Refused as a plain open would refuse it, with --keep-unchanged too (the bytes are equal). Root
+// may write any file, so as root the check runs as an unprivileged user, in a child of its own.
 TEST_F(OutputFileTest, ReadOnlyFileIsRefusedLikePlainOpen) {
   std::ofstream(dir / "locked.inc") << "kept";
-  std::filesystem::permissions(dir / "locked.inc", std::filesystem::perms::owner_read);
-  if (std::ofstream(dir / "locked.inc", std::ios::app)) {
-    GTEST_SKIP() << "privileged user: a plain open would succeed too";
+  std::filesystem::permissions(dir / "locked.inc", std::filesystem::perms::owner_read |
+                                                       std::filesystem::perms::group_read |
+                                                       std::filesystem::perms::others_read);
+  // A folder open to all: only the file's own permissions refuse the write.
+  std::filesystem::permissions(dir, std::filesystem::perms::all);
+  // 0 when refused as it should be; 1 when even a plain open may write the file, 5 when the
+  // folder is out of the user's reach.
+  auto refused = [&] {
+    if (Read("locked.inc") != "kept") return 5;
+    if (std::ofstream(dir / "locked.inc", std::ios::app)) return 1;
+    for (bool keep : {false, true}) {
+      keepUnchangedOutputs = keep;
+      OutputFile file;
+      const bool opened = file.Open(dir / "locked.inc", "w");
+      keepUnchangedOutputs = false;
+      if (opened) return 2;
+      if (Read("locked.inc") != "kept") return 3;
+      if (Names() != std::set<std::string>{"locked.inc"}) return 4;
+    }
+    return 0;
+  };
+  int result = 0;
+  if (::geteuid() != 0) {
+    result = refused();
+  } else {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      constexpr uid_t kNobody = 65534;
+      if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+        ::_exit(77);
+      }
+      ::_exit(refused());
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    result = WEXITSTATUS(status);
+    if (result == 77 || result == 5) GTEST_SKIP() << "no unprivileged user to check as here";
   }
-  struct Restore {
-    ~Restore() { keepUnchangedOutputs = false; }
-  } restore;
-  for (bool keep : {false, true}) {
-    keepUnchangedOutputs = keep;
-    OutputFile file;
-    EXPECT_FALSE(file.Open(dir / "locked.inc", "w")) << keep;
-    EXPECT_EQ(Read("locked.inc"), "kept");
-    EXPECT_EQ(Names(), (std::set<std::string>{"locked.inc"}));
-  }
+  if (result == 1) GTEST_SKIP() << "privileged user: a plain open would succeed too";
+  EXPECT_EQ(result, 0);
 }
 #endif
 
