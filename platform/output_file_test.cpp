@@ -103,7 +103,7 @@ TEST_F(OutputFileTest, ReadOnlyFileIsRefusedLikePlainOpen) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     result = WEXITSTATUS(status);
-    if (result == 77 || result == 5) GTEST_SKIP() << "no unprivileged user to check as here";
+    if (result == 77 || result == 5) GTEST_SKIP() << "cannot check as an unprivileged user here";
   }
   if (result == 1) GTEST_SKIP() << "privileged user: a plain open would succeed too";
   EXPECT_EQ(result, 0);
@@ -139,7 +139,7 @@ TEST_F(OutputFileTest, KeepUnchangedLeavesEqualFilesAlone) {
   struct Restore {
     ~Restore() { keepUnchangedOutputs = false; }
   } restore;
-  const std::string large(std::size_t{3} << 16, 'x');  // three of its blocks, exactly
+  const std::string large(std::size_t{3} << 16, 'x');  // three 64 KB blocks of the comparison
   std::string changedAtEnd = large;
   changedAtEnd.back() = 'y';
   const struct {
